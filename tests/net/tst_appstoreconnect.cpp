@@ -1,0 +1,322 @@
+#include "FakeAppStoreConnect.h"
+#include "FakeStore.h"
+#include "LocalHttpServer.h"
+#include "net/AppStoreConnectClient.h"
+#include "net/RequestQueue.h"
+#include "platform/ManualClock.h"
+#include "platform/NetworkAccess.h"
+#include "platform/PreferenceKeys.h"
+#include "platform/SharedURLCache.h"
+#include "platform/UserDefaults.h"
+#include "support/TestEnvironment.h"
+#include "support/TestKeys.h"
+#include "support/WaitFor.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The App Store Connect client against the fake service: the signed token,
+// paging, versions, replies and each refusal the service answers with.
+class AppStoreConnectTest : public QObject {
+    Q_OBJECT
+
+private:
+    static constexpr int reviewCount = 450;
+    TestKeyPair keys_ = TestKeys::make();
+    QTemporaryDir folder_;
+    std::unique_ptr<LocalHttpServer> server_;
+    std::unique_ptr<FakeStore> store_;
+    std::unique_ptr<AppStoreConnectClient> client_;
+
+    AppStoreConnectKey key() const { return {"issuer-1", "KEY123", keys_.privateKey}; }
+
+    static void write(const QString &path, const QJsonArray &list)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(list).toJson());
+    }
+
+    // One app with `reviewCount` reviews an hour apart, the newest first in
+    // the list's order being "1"; every tenth has a published reply, and
+    // reviews alternate between versions 1.0 and 2.0.
+    void writeAccount()
+    {
+        QDir(folder_.path()).mkpath("connect");
+        write(folder_.filePath("connect/apps.json"),
+            {QJsonObject {{"id", "100"}, {"name", "Mine"}, {"bundleId", "com.example.mine"}}});
+        QJsonArray reviews;
+        const QDateTime newest(QDate(2026, 11, 1), QTime(12, 0), Qt::UTC);
+        for (int i = 1; i <= reviewCount; ++i) {
+            QJsonObject review {{"id", QString::number(i)}, {"rating", 1 + i % 5},
+                {"title", QString("Title %1").arg(i)}, {"body", QString("Body %1").arg(i)},
+                {"reviewerNickname", QString("Reviewer %1").arg(i)},
+                {"createdDate", newest.addSecs(-3600 * i).toString(Qt::ISODate)},
+                {"territory", "USA"}, {"version", i % 2 ? "1.0" : "2.0"}};
+            if (i % 10 == 0)
+                review.insert("response",
+                    QJsonObject {{"id", QString("answer-%1").arg(i)},
+                        {"responseBody", "Thanks"}, {"lastModifiedDate", "2026-11-02T08:00:00Z"},
+                        {"state", "PUBLISHED"}});
+            reviews.append(review);
+        }
+        write(folder_.filePath("connect/reviews-100.json"), reviews);
+        write(folder_.filePath("connect/versions-100.json"),
+            {QJsonObject {{"id", "v1"}, {"versionString", "1.0"},
+                 {"createdDate", "2025-01-01T00:00:00Z"}},
+                QJsonObject {{"id", "v2"}, {"versionString", "2.0"},
+                    {"createdDate", "2026-01-01T00:00:00Z"}}});
+    }
+
+    template <typename T>
+    struct Result {
+        bool done = false;
+        QList<T> items;
+        Error error;
+        auto completion()
+        {
+            return [this](const QList<T> &list, const Error &e) {
+                done = true;
+                items = list;
+                error = e;
+            };
+        }
+    };
+
+    QStringList requestTargets() const
+    {
+        QStringList targets;
+        for (const auto &request : server_->requests())
+            targets << QString::fromLatin1(request.target);
+        return targets;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { writeAccount(); }
+
+    void init()
+    {
+        server_ = std::make_unique<LocalHttpServer>();
+        QVERIFY(server_->listen());
+        FakeStore::Options options;
+        options.connect.publicKey = keys_.publicKey;
+        store_ = std::make_unique<FakeStore>(folder_.path(), options);
+        store_->attach(*server_);
+        UserDefaults::standard().setString(server_->rootURL(), Preference::AppStoreConnectURL);
+        client_ = std::make_unique<AppStoreConnectClient>();
+        client_->setKey(key());
+    }
+
+    // The token is ES256 over the service's header and payload, checked with
+    // the key's public half; it is reused until a minute before it expires.
+    void token()
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        AppStoreConnectToken tokens;
+        Error error;
+        const QByteArray token = tokens.token(key(), now, &error);
+        QVERIFY(!error);
+        QCOMPARE(FakeAppStoreConnect::checkToken("Bearer " + token, keys_.publicKey, now), "");
+        QCOMPARE(FakeAppStoreConnect::checkToken(
+                     "Bearer " + token, TestKeys::make().publicKey, now),
+            "the signature does not verify");
+        const QList<QByteArray> parts = token.split('.');
+        QCOMPARE(QByteArray::fromBase64(parts[2], QByteArray::Base64UrlEncoding).size(), 64);
+        const QJsonObject header = QJsonDocument::fromJson(
+            QByteArray::fromBase64(parts[0], QByteArray::Base64UrlEncoding))
+                                       .object();
+        const QJsonObject payload = QJsonDocument::fromJson(
+            QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding))
+                                        .object();
+        QCOMPARE(header, (QJsonObject {{"alg", "ES256"}, {"kid", "KEY123"}, {"typ", "JWT"}}));
+        QCOMPARE(payload.value("iss"), "issuer-1");
+        QCOMPARE(payload.value("aud"), "appstoreconnect-v1");
+        QCOMPARE(payload.value("exp").toInteger() - payload.value("iat").toInteger(), 1200);
+
+        QCOMPARE(tokens.token(key(), now.addSecs(1139), &error), token);
+        QVERIFY(tokens.token(key(), now.addSecs(1141), &error) != token);
+        AppStoreConnectKey other = key();
+        other.keyID = "OTHER";
+        QVERIFY(!tokens.token(other, now.addSecs(1141), &error).contains(parts[0]));
+    }
+
+    void keysThatCannotSign_data()
+    {
+        QTest::addColumn<QString>("issuer");
+        QTest::addColumn<QByteArray>("privateKey");
+        QTest::newRow("no issuer") << "" << keys_.privateKey;
+        QTest::newRow("not PEM") << "issuer" << QByteArray("-----BEGIN PRIVATE KEY-----\nxyz");
+        QTest::newRow("public half") << "issuer" << keys_.publicKey;
+        QTest::newRow("RSA") << "issuer" << TestKeys::make("RSA").privateKey;
+        QTest::newRow("P-384") << "issuer" << TestKeys::make("P-384").privateKey;
+    }
+
+    // A key that cannot sign is an error before anything is sent.
+    void keysThatCannotSign()
+    {
+        QFETCH(QString, issuer);
+        QFETCH(QByteArray, privateKey);
+        client_->setKey({issuer, "KEY123", privateKey});
+        Result<AppStoreConnectApp> apps;
+        client_->apps(apps.completion());
+        QVERIFY(waitFor([&] { return apps.done; }));
+        QCOMPARE(apps.error.code(), int(AppStoreConnectClient::InvalidKey));
+        QVERIFY(server_->requests().isEmpty());
+    }
+
+    // Every page is read by following links.next as given, newest first,
+    // with the replies the pages include; the handler may stop the walk.
+    void reviewsPageByPage()
+    {
+        Result<AppStoreConnectReview> all;
+        client_->reviews("100", {}, all.completion());
+        QVERIFY(waitFor([&] { return all.done; }, nullptr, 5000));
+        QVERIFY(!all.error);
+        QCOMPARE(all.items.size(), reviewCount);
+        QCOMPARE(all.items.first().identifier, "1");
+        QCOMPARE(all.items.last().identifier, QString::number(reviewCount));
+        const AppStoreConnectReview &tenth = all.items[9];
+        QCOMPARE(tenth.territory, "USA");
+        QCOMPARE(tenth.rating, 1);
+        QCOMPARE(tenth.reviewerNickname, "Reviewer 10");
+        QCOMPARE(tenth.created, QDateTime(QDate(2026, 11, 1), QTime(2, 0), Qt::UTC));
+        QVERIFY(tenth.reply);
+        QCOMPARE(tenth.reply->identifier, "answer-10");
+        QCOMPARE(tenth.reply->state, "PUBLISHED");
+        QVERIFY(!all.items[8].reply);
+        const QStringList targets = requestTargets();
+        QCOMPARE(targets.size(), 3);
+        QVERIFY(targets[0].contains("sort=-createdDate&limit=200&include=response"));
+        QVERIFY(targets[1].contains("cursor=200") && targets[2].contains("cursor=400"));
+
+        server_->clearRequests();
+        Result<AppStoreConnectReview> first;
+        client_->reviews("100", [](const QList<AppStoreConnectReview> &) { return false; },
+            first.completion());
+        QVERIFY(waitFor([&] { return first.done; }, nullptr, 5000));
+        QCOMPARE(first.items.size(), 200);
+        QCOMPARE(server_->requests().size(), 1);
+    }
+
+    void versions()
+    {
+        Result<AppStoreConnectVersion> versions;
+        client_->versions("100", versions.completion());
+        QVERIFY(waitFor([&] { return versions.done; }));
+        QCOMPARE(versions.items.size(), 2);
+        QCOMPARE(versions.items.first().versionString, "2.0");
+        Result<AppStoreConnectReview> reviews;
+        client_->versionReviews(versions.items.first().identifier, {}, reviews.completion());
+        QVERIFY(waitFor([&] { return reviews.done; }, nullptr, 5000));
+        QCOMPARE(reviews.items.size(), reviewCount / 2);
+        QCOMPARE(reviews.items.first().identifier, "2");
+    }
+
+    // A reply is created, replaced, read back with the reviews, and deleted.
+    void replyEditAndDelete()
+    {
+        std::optional<AppStoreConnectReply> reply;
+        Error error;
+        bool done = false;
+        const auto stored = [&](const std::optional<AppStoreConnectReply> &r, const Error &e) {
+            reply = r;
+            error = e;
+            done = true;
+        };
+        for (const QString text : {"Thank you", "Thank you, fixed in 2.1"}) {
+            done = false;
+            client_->reply("3", text, stored);
+            QVERIFY(waitFor([&] { return done; }));
+            QVERIFY2(!error, qPrintable(error.debugDescription()));
+            QCOMPARE(reply->body, text);
+            QCOMPARE(reply->state, "PENDING_PUBLISH");
+        }
+        Result<AppStoreConnectReview> page;
+        client_->reviews("100", [](const auto &) { return false; }, page.completion());
+        QVERIFY(waitFor([&] { return page.done; }));
+        QCOMPARE(page.items[2].reply->body, "Thank you, fixed in 2.1");
+
+        Error deleted(QStringLiteral("pending"), 1);
+        client_->deleteReply(reply->identifier, [&](const Error &e) { deleted = e; });
+        QVERIFY(waitFor([&] { return deleted.domain() != "pending"; }));
+        QVERIFY(!deleted);
+        Result<AppStoreConnectReview> again;
+        client_->reviews("100", [](const auto &) { return false; }, again.completion());
+        QVERIFY(waitFor([&] { return again.done; }));
+        QVERIFY(!again.items[2].reply);
+    }
+
+    // Each refusal is an App Store Connect error with the status's code.
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("other key") << "key" << 401 << "App Store Connect refused the key";
+        QTest::newRow("read-only role") << "role" << 403
+                                        << "This App Store Connect key may read reviews but not "
+                                           "reply to them; its role needs to allow replies.";
+        QTest::newRow("not the key's app") << "app" << 404 << "App Store Connect does not show";
+        QTest::newRow("budget spent") << "budget" << 429 << "App Store Connect's hourly";
+    }
+
+    void refusals()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, code);
+        QFETCH(QString, description);
+        FakeStore::Options options;
+        options.connect.publicKey = keys_.publicKey;
+        options.connect.readOnlyKey = fault == "role";
+        options.connect.hourlyBudget = fault == "budget" ? 0 : 3500;
+        store_->setOptions(options);
+        if (fault == "key")
+            client_->setKey({"issuer-1", "KEY123", TestKeys::make().privateKey});
+        Error error;
+        bool done = false;
+        if (fault == "role") {
+            client_->reply("3", "Thanks", [&](const auto &, const Error &e) {
+                error = e;
+                done = true;
+            });
+        } else {
+            client_->reviews(fault == "app" ? "999" : "100", {},
+                [&](const QList<AppStoreConnectReview> &, const Error &e) {
+                    error = e;
+                    done = true;
+                });
+        }
+        QVERIFY(waitFor([&] { return done; }));
+        QCOMPARE(error.domain(), AppStoreConnectToken::ErrorDomain);
+        QCOMPARE(error.code(), code);
+        QVERIFY2(error.localizedDescription().startsWith(description),
+            qPrintable(error.localizedDescription()));
+        QCOMPARE(client_->budgetSpent(), fault == "budget");
+    }
+
+    // Signed answers are the account's own: never served from the shared
+    // cache, even when they say they may be.
+    void signedAnswersAreNotCached()
+    {
+        QTemporaryDir cacheFolder;
+        ManualClock clock;
+        NetworkAccess::installSharedURLCache(new SharedURLCache(cacheFolder.path(), &clock));
+        server_->route("/v1/apps",
+            LocalHttpServer::Response::ok(R"({"data":[]})", "application/json")
+                .withHeader("Cache-Control", "max-age=86400"));
+        for (int i = 0; i < 2; ++i) {
+            Result<AppStoreConnectApp> apps;
+            client_->apps(apps.completion());
+            QVERIFY(waitFor([&] { return apps.done; }));
+            QVERIFY(!apps.error);
+        }
+        QCOMPARE(server_->requests().size(), 2);
+        NetworkAccess::installSharedURLCache(nullptr);
+    }
+};
+
+RK_TEST_MAIN(AppStoreConnectTest)
+#include "tst_appstoreconnect.moc"
